@@ -1,0 +1,75 @@
+// The archive against a real PostgreSQL server of the test's own.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <string>
+
+#include "archive/Archive.h"
+#include "store/ValueLines.h"
+#include "tests/support/FailingYear.h"
+#include "tests/support/PgServer.h"
+
+namespace qm {
+namespace {
+
+std::string Scalar(const std::string& url, const std::string& sql) {
+    PGconn* c = PQconnectdb(url.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? PQgetvalue(r, 0, 0)
+                                                                              : PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+    return v;
+}
+
+std::int64_t ValuesPresent(const DataSet& set) {
+    std::int64_t n = 0;
+    for (const std::int32_t v : set.values) n += v != kMissingValue;
+    return n;
+}
+
+TEST(Archive, KeepsEveryValueOnceBySourceWithNamesAsWritten) {
+    test::PgServer server;
+    if (!server.Available()) GTEST_SKIP() << server.Why();
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "archive-year";
+    test::WriteFailingYear(folder);
+    const std::int64_t present = ValuesPresent(test::MakeFailingYear().set);
+    const std::string hostile = "x'); drop table qm.sensors; --";
+    ArchiveRows rows;
+    AddDataSet(folder, hostile, "2024\t\\", rows);
+    EXPECT_EQ(static_cast<std::int64_t>(rows.measurementCount), present);
+
+    for (const char* source : {"pc-1", "pc-2"}) {
+        Archive archive;
+        ASSERT_EQ(archive.Connect({server.Url(), std::nullopt, source}), std::nullopt);
+        PushCount first, again;
+        ASSERT_EQ(archive.Push(rows, first), std::nullopt);
+        ASSERT_EQ(archive.Push(rows, again), std::nullopt);
+        EXPECT_EQ(first.sent, present);
+        EXPECT_EQ(first.added, present);
+        EXPECT_EQ(again.sent, present);
+        EXPECT_EQ(again.added, 0);
+    }
+    const std::string url = server.Url();
+    EXPECT_EQ(Scalar(url, "SELECT count(*) FROM qm.measurements"), std::to_string(2 * present));
+    EXPECT_EQ(Scalar(url, "SELECT count(DISTINCT station || directory) FROM qm.measurements"), "1");
+    EXPECT_EQ(Scalar(url, "SELECT station FROM qm.stations WHERE source = 'pc-1'"), hostile);
+    EXPECT_EQ(Scalar(url, "SELECT directory FROM qm.sensors LIMIT 1"), "2024\t\\");
+    EXPECT_EQ(Scalar(url, "SELECT count(*) FROM qm.sensors"), "22");
+    EXPECT_EQ(Scalar(url,
+                     "SELECT value FROM qm.measurements WHERE source = 'pc-1' AND sensor = 2 "
+                     "AND time = '2024-01-01'::timestamp + interval '1000 hours'"),
+              "37.00");
+}
+
+TEST(Archive, RefusesAPasswordInsideTheUrl) {
+    EXPECT_NE(RefusedArchiveUrl("postgresql://qm:secret@host/db", Language::English), std::nullopt);
+    EXPECT_NE(RefusedArchiveUrl("postgresql:///db?host=/tmp&password=x", Language::English),
+              std::nullopt);
+    EXPECT_EQ(
+        RefusedArchiveUrl("postgresql://qm@host:5433/db?sslmode=verify-full", Language::English),
+        std::nullopt);
+}
+
+}  // namespace
+}  // namespace qm
