@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "archive/Archive.h"
@@ -70,6 +72,56 @@ TEST(Archive, RefusesAPasswordInsideTheUrl) {
         RefusedArchiveUrl("postgresql://qm@host:5433/db?sslmode=verify-full", Language::English),
         std::nullopt);
 }
+
+#ifdef QMC_CONTROLLER
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+};
+
+ProgramRun Program(const std::string& args) {
+    const std::string command = std::string(QMC_CONTROLLER) + " --lang en " + args + " 2>/dev/null";
+    ProgramRun r;
+    FILE* p = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
+    const int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+TEST(Archive, SyncPushesWhatTheArchiveLacksFromEachCollectingPc) {
+    test::PgServer server;
+    if (!server.Available()) GTEST_SKIP() << server.Why();
+    const auto root = std::filesystem::path(::testing::TempDir()) / "archive-sync";
+    std::filesystem::remove_all(root);
+    const std::int64_t present = ValuesPresent(test::MakeFailingYear().set);
+    for (const std::string pc : {"a", "b"}) {
+        test::WriteFailingYear(root / pc / "DATA" / "Borehole 1" / "2024");
+        std::ofstream(root / pc / "stations.toml")
+            << "[defaults]\ndata = \"DATA\"\n[archive]\nurl = \"" << server.Url()
+            << "\"\nsource = \"pc-" << pc << "\"\n[[station]]\nname = \"Borehole 1\"\nusb = true\n";
+    }
+    const std::string a = " --archive-sync " + (root / "a" / "stations.toml").string();
+    ProgramRun r = Program(a);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"rowsNew\": " + std::to_string(present)), std::string::npos) << r.out;
+    r = Program(a);
+    EXPECT_NE(r.out.find("\"rowsNew\": 0"), std::string::npos) << r.out;
+    r = Program("--archive-sync " + (root / "b" / "DATA").string() + " --archive '" + server.Url() +
+                "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"rowsNew\": " + std::to_string(present)), std::string::npos) << r.out;
+    EXPECT_EQ(Scalar(server.Url(), "SELECT count(*) FROM qm.measurements"),
+              std::to_string(2 * present));
+
+    ASSERT_TRUE(server.Stop());
+    r = Program(a);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\"error\""), std::string::npos) << r.out;
+    EXPECT_EQ(Program(a + " --archive 'postgresql://u:secret@host/db'").status, 2);
+}
+#endif
 
 }  // namespace
 }  // namespace qm
