@@ -7,6 +7,9 @@
 #include <string>
 
 #include "archive/Archive.h"
+#include "archive/Outbox.h"
+#include "store/CollectionDataSets.h"
+#include "store/LocalFiles.h"
 #include "store/ValueLines.h"
 #include "tests/support/FailingYear.h"
 #include "tests/support/PgServer.h"
@@ -77,16 +80,20 @@ TEST(Archive, RefusesAPasswordInsideTheUrl) {
 struct ProgramRun {
     int status = -1;
     std::string out;
+    std::string err;
 };
 
 ProgramRun Program(const std::string& args) {
-    const std::string command = std::string(QMC_CONTROLLER) + " --lang en " + args + " 2>/dev/null";
+    const auto errors = std::filesystem::path(::testing::TempDir()) / "archive-test-stderr";
+    const std::string command =
+        std::string(QMC_CONTROLLER) + " --lang en " + args + " 2>" + errors.string();
     ProgramRun r;
     FILE* p = popen(command.c_str(), "r");
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
     const int raw = pclose(p);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = ReadWholeFile(errors);
     return r;
 }
 
@@ -120,6 +127,60 @@ TEST(Archive, SyncPushesWhatTheArchiveLacksFromEachCollectingPc) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\"error\""), std::string::npos) << r.out;
     EXPECT_EQ(Program(a + " --archive 'postgresql://u:secret@host/db'").status, 2);
+}
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(Archive, CopiesQueueWhileTheServerIsDownAndAPushIsNeverDoubled) {
+    test::PgServer server;
+    if (!server.Available()) GTEST_SKIP() << server.Why();
+    const auto root = std::filesystem::path(::testing::TempDir()) / "archive-collect";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "net.toml")
+        << "[archive]\nurl = \"" << server.Url() << "\"\nsource = \"site\"\n\n"
+        << "[[station]]\nname = \"radio-3\"\nradio = 3\n\n"
+        << "[[station]]\nname = \"radio-7\"\nradio = 7\n";
+    const std::string collect = "--collect " + (root / "net.toml").string() + " --demo";
+    const auto outboxes = [&root] {
+        std::vector<std::filesystem::path> entries;
+        for (const CollectionDataSet& d : FindCollectionDataSets(root / "DATA"))
+            for (const auto& e : OutboxEntries(d.folder)) entries.push_back(e);
+        return entries;
+    };
+
+    ASSERT_TRUE(server.Stop());
+    ProgramRun r = Program(collect);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"pushed\": 0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"queued\": 0"), std::string::npos) << r.out;
+    EXPECT_EQ(Occurrences(r.err, "The archive did not take the data"), 1u) << r.err;
+    const std::vector<std::filesystem::path> queued = outboxes();
+    ASSERT_FALSE(queued.empty());
+    std::vector<std::string> kept;
+    for (const auto& e : queued) kept.push_back(ReadWholeFile(e));
+
+    ASSERT_TRUE(server.Start());
+    r = Program(collect);
+    EXPECT_NE(r.out.find("\"error\": null"), std::string::npos) << r.out << r.err;
+    EXPECT_TRUE(outboxes().empty());
+    std::int64_t present = 0;
+    for (const CollectionDataSet& d : FindCollectionDataSets(root / "DATA"))
+        present += ValuesPresent(ReadDataSet(d.folder));
+    EXPECT_GT(present, 0);
+    EXPECT_EQ(Scalar(server.Url(), "SELECT count(*) FROM qm.measurements"),
+              std::to_string(present));
+
+    // A run killed after the commit leaves the entries behind: pushed again, nothing doubles.
+    for (std::size_t i = 0; i < queued.size(); ++i) std::ofstream(queued[i]) << kept[i];
+    r = Program(collect);
+    EXPECT_TRUE(outboxes().empty());
+    EXPECT_EQ(Scalar(server.Url(), "SELECT count(*) FROM qm.measurements"),
+              std::to_string(present));
+    EXPECT_EQ(Scalar(server.Url(), "SELECT count(DISTINCT station) FROM qm.downloads"), "2");
 }
 #endif
 
